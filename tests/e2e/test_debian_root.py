@@ -5,6 +5,7 @@ import hashlib
 import http.server
 import os
 import re
+import stat
 import subprocess
 import threading
 
@@ -68,14 +69,14 @@ def fixture_mirror(tmp_path):
         'APT::Sandbox::User "root";\nAcquire::http::Proxy "DIRECT";\n'
     )
 
-    def ask(sources="", parts=(), **more):
+    def ask(sources="", parts=(), call="mirror", **more):
         (tmp_path / "sources.list").write_text(sources)
         for name, text in parts:
             (tmp_path / "parts" / name).write_text(text)
         environment = {name: value for name, value in os.environ.items() if name not in OUTSIDE}
         environment.update(APT_CONFIG=str(tmp_path / "apt.conf"), **more)
         script = os.path.join(ROOT, "tests", "debian_root.sh")
-        command = ["bash", "-euo", "pipefail", "-c", '. "$1"; mirror', "run32", script]
+        command = ["bash", "-euo", "pipefail", "-c", f'. "$1"; {call}', "run32", script]
         return subprocess.run(
             command, env=environment, check=False, capture_output=True, text=True, timeout=120
         )
@@ -167,6 +168,35 @@ def test_where_there_is_none_it_has_to_be_told(archive, mirror, codename):
 def test_a_machine_without_sources_has_to_be_told(mirror):
     result = mirror()
     assert (result.returncode, result.stdout, result.stderr) == (1, "", NOT_TOLD)
+
+
+def test_nobody_else_can_read_the_password_of_a_proxy(mirror, tmp_path):
+    """The settings of the machine's apt may be kept from others, and those of a root are not."""
+    proxy = "http://user:secret@127.0.0.1:9/"
+    programs = {
+        "bin/debootstrap": 'printf "%s\\n" "$http_proxy" >"$root_place/told"\n'
+        'mkdir -p "$root_place"/root.new/etc/{apt/apt.conf.d,dpkg/dpkg.cfg.d}\n',
+        "bin/env": "exit 1\n",  # whose arguments all can read
+        ".ci/install": "",
+    }
+    for name, text in programs.items():
+        program = tmp_path / name
+        program.parent.mkdir(exist_ok=True)
+        program.write_text(f"#!/bin/bash\n{text}")
+        program.chmod(0o755)
+    with open(tmp_path / "apt.conf", "a", encoding="utf-8") as settings:
+        settings.write(f'Acquire::http::Proxy "{proxy}";\n')
+    place = tmp_path / "place"
+    result = mirror(
+        call="umask 022; make_root", VANDEL_MIRROR="http://mirror/", source_tree=str(tmp_path),
+        PATH=f"{tmp_path}/bin:{os.environ['PATH']}", root_place=str(place), root_for="",
+        root_architecture="amd64",
+    )  # fmt: skip
+    assert result.returncode == 0, result
+    assert (place / "told").read_text() == f"{proxy}\n"
+    copied = place / "root" / "etc" / "apt" / "apt.conf.d" / "90vandel"
+    assert f'Acquire::http::Proxy "{proxy}";\n' in copied.read_text()
+    assert stat.S_IMODE(copied.stat().st_mode) == 0o600
 
 
 def test_packages_are_built_where_nobody_else_may_write():
